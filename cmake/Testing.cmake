@@ -1,0 +1,25 @@
+# qm_add_test(<name> SOURCES <files...> LIBRARIES <targets...> [LABELS <labels...>])
+# One test executable a folder of tests, run as one CTest test: many cases share a process, which
+# keeps sanitizer runs short. Tests that exercise threads carry the label "threads".
+function(qm_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  qm_set_warnings(${name})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gmock GTest::gtest_main Threads::Threads)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+  if(QM_TEST_ENVIRONMENT)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${QM_TEST_ENVIRONMENT}")
+  endif()
+endfunction()
+
+# qm_add_platform_library(<name> <sources...>): a static library of the platform layer.
+function(qm_add_platform_library name)
+  add_library(${name} STATIC ${ARGN})
+  qm_set_warnings(${name})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/platform)
+endfunction()

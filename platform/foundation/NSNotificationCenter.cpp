@@ -1,0 +1,45 @@
+#include "NSNotificationCenter.h"
+
+#include <algorithm>
+#include <memory>
+
+const Class& NSNotificationCenter::classObject()
+{
+    static const Class& cls
+        = ClassBuilder<NSNotificationCenter>("NSNotificationCenter", &NSObject::classObject()).registerClass();
+    return cls;
+}
+
+NSNotificationCenter& NSNotificationCenter::defaultCenter()
+{
+    static NSNotificationCenter* center = new NSNotificationCenter; // Lives to process exit.
+    return *center;
+}
+
+NSNotificationCenter::Token NSNotificationCenter::addObserver(std::string_view name, Observer observer)
+{
+    std::lock_guard lock(m_lock);
+    Token token = m_nextToken++;
+    m_registrations.push_back({ token, std::string(name), std::make_shared<Observer>(std::move(observer)) });
+    return token;
+}
+
+void NSNotificationCenter::removeObserver(Token token)
+{
+    std::lock_guard lock(m_lock);
+    std::erase_if(m_registrations, [token](const Registration& r) { return r.token == token; });
+}
+
+void NSNotificationCenter::postNotificationName(std::string_view name, NSObject* object)
+{
+    std::vector<std::shared_ptr<Observer>> observers;
+    {
+        std::lock_guard lock(m_lock);
+        for (auto& registration : m_registrations) {
+            if (registration.name == name)
+                observers.push_back(registration.observer);
+        }
+    }
+    for (auto& observer : observers)
+        (*observer)(object);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// The process's main thread: the one that ran static initialization and runs main(), the main
+// loop and the main queue. Types that belong to the main thread assert it in debug builds.
+bool isMainThread();
+
+#ifndef NDEBUG
+void assertIsMainThreadFailed(const char* file, int line);
+#define ASSERT_MAIN_THREAD()                                                                                           \
+    do {                                                                                                               \
+        if (!isMainThread())                                                                                           \
+            assertIsMainThreadFailed(__FILE__, __LINE__);                                                              \
+    } while (0)
+#else
+#define ASSERT_MAIN_THREAD() ((void)0)
+#endif
