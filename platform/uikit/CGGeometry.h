@@ -1,0 +1,20 @@
+#pragma once
+
+// Plain geometry values, in points.
+struct CGPoint {
+    double x = 0;
+    double y = 0;
+    bool operator==(const CGPoint&) const = default;
+};
+
+struct CGSize {
+    double width = 0;
+    double height = 0;
+    bool operator==(const CGSize&) const = default;
+};
+
+struct CGRect {
+    CGPoint origin;
+    CGSize size;
+    bool operator==(const CGRect&) const = default;
+};
