@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libjavascriptcoregtk-4.1-dev libglib2.0-dev
   nlohmann-json3-dev libnanoflann-dev
-  libtimezonemap-data tzdata
+  libtimezonemap-data tzdata libtinyxml2-dev
   clang-format
 )
 
