@@ -4,8 +4,10 @@
 // loop and the main queue. Types that belong to the main thread assert it in debug builds.
 bool isMainThread();
 
-#ifndef NDEBUG
+// Reports use off the main thread and ends the process; ASSERT_MAIN_THREAD() calls it in debug builds.
 void assertIsMainThreadFailed(const char* file, int line);
+
+#ifndef NDEBUG
 #define ASSERT_MAIN_THREAD()                                                                                           \
     do {                                                                                                               \
         if (!isMainThread())                                                                                           \
