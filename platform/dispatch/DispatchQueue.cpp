@@ -13,10 +13,12 @@ struct DispatchQueue::State {
         bool exclusive;
     };
 
-    explicit State(size_t w)
+    State(size_t w, DispatchQueue* q)
         : width(w)
+        , queue(q)
     {
     }
+    ~State();
 
     bool isIdleLocked() const { return entries.empty() && running == 0; }
 
@@ -27,6 +29,8 @@ struct DispatchQueue::State {
     mutable std::mutex lock;
     std::condition_variable condition;
     std::deque<Entry> entries;
+    // The queue object, until its last reference goes; tasks still queued then run without it.
+    DispatchQueue* queue;
     size_t running = 0;
     bool exclusiveRunning = false;
     bool stopping = false;
@@ -69,6 +73,14 @@ static std::set<DispatchQueue::State*>& registeredStates()
     return *states;
 }
 
+// A state leaves the registry with its last owner, not with the queue object: the workers of a
+// queue released inside its own task still have tasks to run, and the queue is not idle until then.
+DispatchQueue::State::~State()
+{
+    std::lock_guard registryHeld(registryLock());
+    registeredStates().erase(this);
+}
+
 bool DispatchQueue::State::runFrontLocked(std::unique_lock<std::mutex>& held)
 {
     if (entries.empty())
@@ -101,7 +113,7 @@ DispatchQueue::DispatchQueue(std::string label, size_t width, bool isMain)
     : m_label(std::move(label))
     , m_width(std::max<size_t>(width, 1))
     , m_isMain(isMain)
-    , m_state(std::make_shared<State>(m_width))
+    , m_state(std::make_shared<State>(m_width, this))
 {
     {
         std::lock_guard lock(registryLock());
@@ -109,7 +121,7 @@ DispatchQueue::DispatchQueue(std::string label, size_t width, bool isMain)
     }
     if (!m_isMain) {
         for (size_t i = 0; i < m_width; ++i)
-            m_threads.emplace_back([this, state = m_state] { workerLoop(this, state); });
+            m_threads.emplace_back([state = m_state] { workerLoop(state); });
     }
 }
 
@@ -118,18 +130,22 @@ DispatchQueue::~DispatchQueue()
     {
         std::lock_guard lock(m_state->lock);
         m_state->stopping = true;
+        m_state->queue = nullptr;
     }
     m_state->condition.notify_all();
+    if (currentQueue == this)
+        currentQueue = nullptr;
+    // The last reference may go inside one of this queue's own tasks. That thread cannot join
+    // itself, and the others may be waiting for its task to end (a barrier behind it, or the
+    // barrier it is), so then every worker finishes the queued work and ends on its own.
+    bool releasedByOwnTask = std::any_of(m_threads.begin(), m_threads.end(),
+        [](const std::thread& thread) { return thread.get_id() == std::this_thread::get_id(); });
     for (auto& thread : m_threads) {
-        // The last reference may go inside one of this queue's own tasks; that thread cannot join
-        // itself, so it finishes the queued work and ends on its own.
-        if (thread.get_id() == std::this_thread::get_id())
+        if (releasedByOwnTask)
             thread.detach();
         else
             thread.join();
     }
-    std::lock_guard lock(registryLock());
-    registeredStates().erase(m_state.get());
 }
 
 Ref<DispatchQueue> DispatchQueue::createSerial(std::string label)
@@ -205,9 +221,9 @@ bool DispatchQueue::allQueuesIdle()
     });
 }
 
-void DispatchQueue::workerLoop(DispatchQueue* queue, const std::shared_ptr<State>& state)
+void DispatchQueue::workerLoop(const std::shared_ptr<State>& state)
 {
-    CurrentQueueScope scope(queue);
+    CurrentQueueScope scope(nullptr);
     std::unique_lock lock(state->lock);
     while (true) {
         state->condition.wait(lock, [&] {
@@ -219,6 +235,8 @@ void DispatchQueue::workerLoop(DispatchQueue* queue, const std::shared_ptr<State
         });
         if (state->entries.empty())
             break;
+        // Once the queue object is gone its remaining tasks see no current queue, not a dangling one.
+        currentQueue = state->queue;
         state->runFrontLocked(lock);
         bool idle = state->isIdleLocked();
         state->condition.notify_all();

@@ -76,7 +76,7 @@ private:
 
     void enqueue(Task, bool exclusive);
     void syncImpl(Task, bool exclusive);
-    static void workerLoop(DispatchQueue*, const std::shared_ptr<State>&);
+    static void workerLoop(const std::shared_ptr<State>&);
 
     std::string m_label;
     size_t m_width;

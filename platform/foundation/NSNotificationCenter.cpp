@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 const Class& NSNotificationCenter::classObject()
 {
@@ -32,14 +33,23 @@ void NSNotificationCenter::removeObserver(Token token)
 
 void NSNotificationCenter::postNotificationName(std::string_view name, NSObject* object)
 {
-    std::vector<std::shared_ptr<Observer>> observers;
+    std::vector<std::pair<Token, std::shared_ptr<Observer>>> observers;
     {
         std::lock_guard lock(m_lock);
         for (auto& registration : m_registrations) {
             if (registration.name == name)
-                observers.push_back(registration.observer);
+                observers.emplace_back(registration.token, registration.observer);
         }
     }
-    for (auto& observer : observers)
-        (*observer)(object);
+    for (auto& [token, observer] : observers) {
+        // An earlier observer may have removed this one (its owner going away); it must not hear this post.
+        bool stillRegistered;
+        {
+            std::lock_guard lock(m_lock);
+            stillRegistered = std::any_of(m_registrations.begin(), m_registrations.end(),
+                [token = token](const Registration& r) { return r.token == token; });
+        }
+        if (stillRegistered)
+            (*observer)(object);
+    }
 }

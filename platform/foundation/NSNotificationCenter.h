@@ -11,8 +11,9 @@
 #include <vector>
 
 // Named notifications posted to the observers of that name. Observers run synchronously on the
-// posting thread, in the order they were added; an observer added or removed while a post is
-// under way takes effect from the next post. Any thread may add, remove or post.
+// posting thread, in the order they were added. An observer added while a post is under way hears
+// from the next post; one removed is not called again, not even by a post under way on the
+// removing thread. Any thread may add, remove or post.
 class NSNotificationCenter final : public NSObject {
 public:
     using Observer = std::function<void(NSObject* object)>;

@@ -1,0 +1,184 @@
+#include "DispatchTestSupport.h"
+
+#include "dispatch/DispatchQueue.h"
+#include "dispatch/PlatformActivity.h"
+#include "foundation/NSObject.h"
+#include "runtime/AutoreleasePool.h"
+#include "runtime/NSException.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A log that tasks on any thread may write to.
+class Log {
+public:
+    void add(std::string line)
+    {
+        std::lock_guard lock(m_lock);
+        m_lines.push_back(std::move(line));
+    }
+    std::vector<std::string> lines()
+    {
+        std::lock_guard lock(m_lock);
+        return m_lines;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_lines;
+};
+
+void autoreleaseWatched(Log& log, std::string name)
+{
+    Ref<NSObject> object = NSObject::create();
+    object->addDestructionObserverForTesting([&log, name] { log.add("released " + name); });
+    AutoreleasePool::autorelease(std::move(object));
+}
+
+TEST(DispatchTask, EachQueueTaskRunsInAnAutoreleaseScopeOfItsOwn)
+{
+    Ref<DispatchQueue> queue = DispatchQueue::createSerial("com.quillmarsh.test.autorelease");
+    Log log;
+    size_t depthInTask = 0;
+    queue->async([&] {
+        depthInTask = AutoreleasePool::depth();
+        autoreleaseWatched(log, "first");
+        log.add("first task ends");
+    });
+    queue->sync([&] { log.add("second task"); });
+    EXPECT_EQ(depthInTask, 1u);
+    EXPECT_EQ(log.lines(), (std::vector<std::string> { "first task ends", "released first", "second task" }));
+}
+
+TEST(DispatchTask, EachMainQueueTaskRunsInAnAutoreleaseScopeOfItsOwn)
+{
+    DispatchQueue::drainMainQueue();
+    Log log;
+    const size_t depthOutside = AutoreleasePool::depth();
+    size_t depthInTask = 0;
+    DispatchQueue::main().async([&] {
+        depthInTask = AutoreleasePool::depth();
+        autoreleaseWatched(log, "main");
+        log.add("main task ends");
+    });
+    DispatchQueue::main().async([&] { log.add("next main task"); });
+    EXPECT_EQ(DispatchQueue::drainMainQueue(), 2u);
+    EXPECT_EQ(depthInTask, depthOutside + 1);
+    EXPECT_EQ(log.lines(), (std::vector<std::string> { "main task ends", "released main", "next main task" }));
+}
+
+TEST(DispatchTask, WhatATaskCapturedIsDestroyedOnTheQueuesThread)
+{
+    Ref<DispatchQueue> queue = DispatchQueue::createSerial("com.quillmarsh.test.captures");
+    Event destroyed;
+    std::thread::id destroyedOn;
+    std::thread::id queueThread;
+    queue->sync([&] { queueThread = std::this_thread::get_id(); });
+    {
+        Ref<NSObject> captured = NSObject::create();
+        captured->addDestructionObserverForTesting([&] {
+            destroyedOn = std::this_thread::get_id();
+            destroyed.set();
+        });
+        queue->async([captured] {});
+    }
+    ASSERT_TRUE(destroyed.wait());
+    EXPECT_EQ(destroyedOn, queueThread);
+}
+
+TEST(AllQueuesIdle, IsFalseWhileAnyQueueHasWorkAndTrueOnceItIsDone)
+{
+    DispatchQueue::drainMainQueue();
+    ASSERT_TRUE(waitForAllQueuesIdle());
+
+    Ref<DispatchQueue> queue = DispatchQueue::createSerial("com.quillmarsh.test.idle");
+    EXPECT_TRUE(queue->isIdle());
+    Event started;
+    Event finish;
+    queue->async([&] {
+        started.set();
+        (void)finish.wait();
+    });
+    ASSERT_TRUE(started.wait());
+    EXPECT_FALSE(queue->isIdle());
+    EXPECT_FALSE(DispatchQueue::allQueuesIdle()) << "a task is running";
+    finish.set();
+    EXPECT_TRUE(waitForAllQueuesIdle());
+    EXPECT_TRUE(queue->isIdle());
+
+    DispatchQueue::main().async([] {});
+    EXPECT_FALSE(DispatchQueue::main().isIdle());
+    EXPECT_FALSE(DispatchQueue::allQueuesIdle()) << "a main-queue task is waiting";
+    EXPECT_EQ(DispatchQueue::drainMainQueue(), 1u);
+    EXPECT_TRUE(DispatchQueue::allQueuesIdle());
+}
+
+TEST(PlatformActivity, TokensCountOutstandingActivities)
+{
+    const size_t before = PlatformActivity::outstanding();
+    {
+        PlatformActivity::Token first;
+        EXPECT_EQ(PlatformActivity::outstanding(), before + 1);
+        {
+            PlatformActivity::Token second;
+            EXPECT_EQ(PlatformActivity::outstanding(), before + 2);
+        }
+        EXPECT_EQ(PlatformActivity::outstanding(), before + 1);
+    }
+    EXPECT_EQ(PlatformActivity::outstanding(), before);
+}
+
+TEST(PlatformActivity, MovingATokenMovesItsActivity)
+{
+    const size_t before = PlatformActivity::outstanding();
+    {
+        PlatformActivity::Token original;
+        PlatformActivity::Token moved(std::move(original));
+        EXPECT_EQ(PlatformActivity::outstanding(), before + 1);
+
+        PlatformActivity::Token other;
+        EXPECT_EQ(PlatformActivity::outstanding(), before + 2);
+        other = std::move(moved); // The activity that `other` held ends.
+        EXPECT_EQ(PlatformActivity::outstanding(), before + 1);
+        PlatformActivity::Token& self = other;
+        other = std::move(self);
+        EXPECT_EQ(PlatformActivity::outstanding(), before + 1);
+        moved = std::move(original); // Both hold none.
+        EXPECT_EQ(PlatformActivity::outstanding(), before + 1);
+    }
+    EXPECT_EQ(PlatformActivity::outstanding(), before);
+}
+
+TEST(PlatformActivity, TheMainLoopSeesTheLastActivityEndOnAnotherThread)
+{
+    const size_t before = PlatformActivity::outstanding();
+    Ref<DispatchQueue> queue = DispatchQueue::createConcurrent("com.quillmarsh.test.activity", 4);
+    std::vector<std::shared_ptr<PlatformActivity::Token>> tokens;
+    for (int i = 0; i < 16; ++i)
+        tokens.push_back(std::make_shared<PlatformActivity::Token>());
+    EXPECT_EQ(PlatformActivity::outstanding(), before + 16);
+    for (auto& token : tokens)
+        queue->async([token = std::move(token)] {});
+    tokens.clear();
+    EXPECT_TRUE(DispatchQueue::runMainQueueUntil([&] { return PlatformActivity::outstanding() == before; }));
+}
+
+TEST(DispatchTaskDeathTest, AnExceptionThatEscapesAQueueTaskEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Ref<DispatchQueue> queue = DispatchQueue::createSerial("com.quillmarsh.test.uncaught");
+            queue->sync([] { NSException::raise("Name", "Why"); });
+        },
+        testing::ExitedWithCode(1), "Terminating app due to uncaught exception 'Name', reason: 'Why'");
+}
+
+} // namespace
