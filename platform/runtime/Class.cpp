@@ -1,5 +1,6 @@
 #include "Class.h"
 
+#include "MethodArgument.h"
 #include "NSException.h"
 
 #include <cstdio>
@@ -99,4 +100,10 @@ void throwMethodArgumentCountMismatch(size_t expected, size_t given)
 {
     NSException::raise(NSInvalidArgumentException,
         "method takes " + std::to_string(expected) + " arguments, " + std::to_string(given) + " given");
+}
+
+void throwMethodArgumentMismatch(const std::string& expectedType, const char* problem)
+{
+    NSException::raise(
+        NSInvalidArgumentException, std::string("a parameter of type ") + expectedType + " was given " + problem);
 }

@@ -37,22 +37,38 @@ template <> struct MethodArgumentTraits<int64_t> {
     static int64_t extract(const MethodArgument& argument) { return std::get<int64_t>(argument); }
 };
 
-// A borrowed object that may be absent.
+[[noreturn]] void throwMethodArgumentMismatch(const std::string& expectedType, const char* problem);
+
+// A borrowed object that may be absent (an empty argument or a null object). An object of another
+// class raises an NSException rather than reaching the method as the wrong type.
 template <typename T> struct MethodArgumentTraits<T*> {
     static_assert(std::is_base_of_v<RTObject, T>);
     static std::string typeName() { return RuntimeTypeName<T>::value(); }
     static T* extract(const MethodArgument& argument)
     {
-        return static_cast<T*>(std::get<RefPtr<RTObject>>(argument).get());
+        if (std::holds_alternative<std::monostate>(argument))
+            return nullptr;
+        auto* object = std::get_if<RefPtr<RTObject>>(&argument);
+        if (!object)
+            throwMethodArgumentMismatch(typeName(), "a value that is not an object");
+        if (!*object)
+            return nullptr;
+        auto* typed = dynamic_cast<T*>(object->get());
+        if (!typed)
+            throwMethodArgumentMismatch(typeName(), "an object of another class");
+        return typed;
     }
 };
 
-// A borrowed object that is always present; the caller checks presence before the call.
+// A borrowed object that must be present: an absent one raises an NSException.
 template <typename T> struct MethodArgumentTraits<T&> {
     static_assert(std::is_base_of_v<RTObject, T>);
     static std::string typeName() { return RuntimeTypeName<T>::value(); }
     static T& extract(const MethodArgument& argument)
     {
-        return *static_cast<T*>(std::get<RefPtr<RTObject>>(argument).get());
+        T* object = MethodArgumentTraits<T*>::extract(argument);
+        if (!object)
+            throwMethodArgumentMismatch(typeName(), "no object");
+        return *object;
     }
 };

@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 namespace {
 
+constexpr size_t maximumLines = 100000;
+
 struct Journal {
     std::mutex lock;
-    std::vector<std::string> lines;
+    std::deque<std::string> lines;
     std::atomic<bool> tracing { [] {
         const char* value = std::getenv("QUILLMARSH_TRACE");
         return value && *value && std::strcmp(value, "0") != 0;
@@ -33,13 +36,16 @@ void PlatformJournal::record(std::string line)
         std::fflush(stderr);
     }
     j.lines.push_back(std::move(line));
+    // A long-running process records a line for every request; the oldest lines go first.
+    if (j.lines.size() > maximumLines)
+        j.lines.pop_front();
 }
 
 std::vector<std::string> PlatformJournal::entries()
 {
     auto& j = journal();
     std::lock_guard lock(j.lock);
-    return j.lines;
+    return { j.lines.begin(), j.lines.end() };
 }
 
 void PlatformJournal::clear()

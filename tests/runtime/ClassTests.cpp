@@ -271,6 +271,36 @@ TEST(Class, AWrongArgumentCountRaises)
     }
 }
 
+struct MismatchedArgument {
+    const char* name;
+    MethodArgument argument;
+};
+
+class MismatchedObjectArgument : public testing::TestWithParam<MismatchedArgument> { };
+
+// An object parameter never receives a value of the wrong kind: the call raises instead.
+TEST_P(MismatchedObjectArgument, Raises)
+{
+    Ref<Violin> violin = Violin::create();
+    const InstanceMethod* method = Violin::classObject().findInstanceMethod("lengthOf:");
+    EXPECT_THROW(method->invoke(violin, std::vector<MethodArgument> { GetParam().argument }), NSException);
+}
+
+INSTANTIATE_TEST_SUITE_P(Class, MismatchedObjectArgument,
+    testing::Values(MismatchedArgument { "number", MethodArgument(2.5) },
+        MismatchedArgument { "otherClass", MethodArgument(RefPtr<RTObject>(NSObject::create())) }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(Class, AnEmptyArgumentIsAnAbsentObject)
+{
+    Ref<Violin> violin = Violin::create();
+    MethodArgument played
+        = Violin::classObject()
+              .findInstanceMethod("play:loudly:times:")
+              ->invoke(violin, std::vector<MethodArgument> { MethodArgument(), false, int64_t { 1 } });
+    EXPECT_EQ(dynamic_cast<NSString&>(*std::get<RefPtr<RTObject>>(played)).utf8(), "(nothing) softly x1");
+}
+
 TEST(Class, NSStringFromClassGivesExactlyThePlainName)
 {
     EXPECT_EQ(NSStringFromClass(Violin::classObject())->utf8(), "Violin");
