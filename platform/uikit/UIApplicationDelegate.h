@@ -5,6 +5,9 @@
 #include "foundation/NSURL.h"
 #include "foundation/NSUserActivity.h"
 #include "runtime/Block.h"
+#include "runtime/MethodArgument.h"
+
+#include <string>
 
 class UIApplication;
 class UIWindow;
@@ -12,6 +15,12 @@ class UIWindow;
 // The restoration handler handed with a user activity: the receiver may call it with the objects
 // that restore the activity. It may be called from any thread, or never.
 using UIRestorationHandler = Block<void(NSArray* restorableObjects)>;
+
+// A block has no class descriptor of its own; a delegate that registers
+// "application:continueUserActivity:restorationHandler:" records its parameter under this name.
+template <> struct RuntimeTypeName<UIRestorationHandler> {
+    static std::string value() { return "UIRestorationHandler"; }
+};
 
 // The application-delegate interface. The platform calls it on the main thread.
 //

@@ -79,6 +79,17 @@ void deliverEvent(UIApplication& application, const std::string& line)
     }
 }
 
+// Every queue idle and no platform request outstanding. The queues are looked at one after
+// another, so work may move behind the look: a queue seen idle may already have handed a reply to
+// the main queue, and a request may hand its reply over and end between two looks. Nothing takes
+// work off the main queue while its own thread is here, so an empty main queue after the scan
+// means nothing was handed to it during the scan; the count of requests is read on both sides.
+bool isAllWorkFinished()
+{
+    return PlatformActivity::outstanding() == 0 && DispatchQueue::allQueuesIdle()
+        && PlatformActivity::outstanding() == 0 && DispatchQueue::main().isIdle();
+}
+
 int runApplication(int argc, char* argv[], NSString* principalClassName, NSString* delegateClassName)
 {
     for (int i = 1; i < argc; ++i) {
@@ -96,9 +107,14 @@ int runApplication(int argc, char* argv[], NSString* principalClassName, NSStrin
         }
     }
     const Class* delegateClass = NSClassFromString(delegateClassName);
-    if (!delegateClass || !delegateClass->canMakeInstances()) {
+    if (!delegateClass) {
         std::fprintf(stderr, "UIApplicationMain: no delegate class named '%s'\n",
             delegateClassName ? delegateClassName->utf8().c_str() : "(none)");
+        return 1;
+    }
+    if (!delegateClass->canMakeInstances()) {
+        std::fprintf(
+            stderr, "UIApplicationMain: delegate class '%s' cannot make instances\n", delegateClass->name().c_str());
         return 1;
     }
 
@@ -128,12 +144,19 @@ int runApplication(int argc, char* argv[], NSString* principalClassName, NSStrin
     {
         int override = eventInputOverride.load();
         UIEventReader reader(
-            override >= 0 ? override : 0, [&](const std::string& line) { deliverEvent(application, line); },
+            override >= 0 ? override : 0,
+            [&](const std::string& line) {
+                // Lines read before "terminate" was served may still be queued; an application
+                // that is terminating receives no further events.
+                if (!application->isTerminating())
+                    deliverEvent(application, line);
+            },
             [&] { inputEnded = true; });
         while (!application->isTerminating()) {
-            bool ran
-                = DispatchQueue::runOneMainQueueTask(std::chrono::steady_clock::now() + std::chrono::milliseconds(250));
-            if (!ran && inputEnded && DispatchQueue::allQueuesIdle() && PlatformActivity::outstanding() == 0)
+            DispatchQueue::runOneMainQueueTask(std::chrono::steady_clock::now() + std::chrono::milliseconds(250));
+            // Checked after every turn, not only after an empty wait: the last task is often the one
+            // that finishes the work, and the process should not linger for a wait after it.
+            if (inputEnded && isAllWorkFinished())
                 break;
         }
     }
