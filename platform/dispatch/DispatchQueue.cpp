@@ -1,5 +1,7 @@
 #include "DispatchQueue.h"
 
+#include "PlatformActivity.h"
+
 #include "runtime/AutoreleasePool.h"
 #include "runtime/MainThread.h"
 #include "runtime/NSException.h"
@@ -219,6 +221,24 @@ bool DispatchQueue::allQueuesIdle()
         std::lock_guard stateLock(state->lock);
         return state->isIdleLocked();
     });
+}
+
+bool DispatchQueue::allWorkFinished()
+{
+    // Every queue's lock is held at once (in the registry's order, the only place that takes more
+    // than one), so work handed from one queue to another, or between a queue and an activity
+    // token, is seen on one side or the other: a task is queued before its sender finishes, and a
+    // token taken inside a task is held before that task stops running.
+    std::lock_guard lock(registryLock());
+    std::vector<std::unique_lock<std::mutex>> held;
+    held.reserve(registeredStates().size());
+    for (State* state : registeredStates())
+        held.emplace_back(state->lock);
+    for (State* state : registeredStates()) {
+        if (!state->isIdleLocked())
+            return false;
+    }
+    return PlatformActivity::outstanding() == 0;
 }
 
 void DispatchQueue::workerLoop(const std::shared_ptr<State>& state)

@@ -49,6 +49,8 @@ public:
 
     // Every queue of the process (the main queue included) is idle.
     static bool allQueuesIdle();
+    // Every queue is idle and no platform activity is outstanding, seen at one moment.
+    static bool allWorkFinished();
 
     // Main thread only: serves the main queue until the condition holds (checked after each
     // task, and whenever platform state changes) or the timeout passes. Answers whether the

@@ -4,7 +4,6 @@
 #include "UIEventReader.h"
 
 #include "dispatch/DispatchQueue.h"
-#include "dispatch/PlatformActivity.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSObjCRuntime.h"
 #include "runtime/AutoreleasePool.h"
@@ -79,16 +78,9 @@ void deliverEvent(UIApplication& application, const std::string& line)
     }
 }
 
-// Every queue idle and no platform request outstanding. The queues are looked at one after
-// another, so work may move behind the look: a queue seen idle may already have handed a reply to
-// the main queue, and a request may hand its reply over and end between two looks. Nothing takes
-// work off the main queue while its own thread is here, so an empty main queue after the scan
-// means nothing was handed to it during the scan; the count of requests is read on both sides.
-bool isAllWorkFinished()
-{
-    return PlatformActivity::outstanding() == 0 && DispatchQueue::allQueuesIdle()
-        && PlatformActivity::outstanding() == 0 && DispatchQueue::main().isIdle();
-}
+// Every queue idle and no platform request outstanding, seen at one moment, so that work passing
+// between queues and requests is never missed.
+bool isAllWorkFinished() { return DispatchQueue::allWorkFinished(); }
 
 int runApplication(int argc, char* argv[], NSString* principalClassName, NSString* delegateClassName)
 {

@@ -182,3 +182,44 @@ TEST(DispatchTaskDeathTest, AnExceptionThatEscapesAQueueTaskEndsTheProcess)
 }
 
 } // namespace
+
+// Work that passes from queue to queue, and between queues and activity tokens, keeps the process
+// from looking finished at every moment of the hand-over.
+TEST(AllWorkFinished, NeverSeesAHandOverAsFinished)
+{
+    DispatchQueue::drainMainQueue();
+    ASSERT_TRUE(waitForAllQueuesIdle());
+    ASSERT_TRUE(DispatchQueue::allWorkFinished());
+
+    Ref<DispatchQueue> first = DispatchQueue::createSerial("com.quillmarsh.test.relay.first");
+    Ref<DispatchQueue> second = DispatchQueue::createSerial("com.quillmarsh.test.relay.second");
+    std::atomic<bool> done { false };
+    std::atomic<bool> sawFinished { false };
+    constexpr int rounds = 2000;
+    // A relay: each hop queues the next on the other queue, every third hop through a token held
+    // by a plain thread.
+    std::function<void(int)> hop = [&](int remaining) {
+        if (remaining == 0) {
+            done = true;
+            return;
+        }
+        DispatchQueue& next = remaining % 2 ? second.get() : first.get();
+        if (remaining % 3 == 0) {
+            PlatformActivity::Token token;
+            std::thread([&next, &hop, remaining, token = std::move(token)]() mutable {
+                next.async([&hop, remaining] { hop(remaining - 1); });
+            }).detach();
+        } else {
+            next.async([&hop, remaining] { hop(remaining - 1); });
+        }
+    };
+    first->async([&] { hop(rounds); });
+    while (!done) {
+        if (DispatchQueue::allWorkFinished())
+            sawFinished = true;
+    }
+    EXPECT_FALSE(sawFinished);
+    EXPECT_TRUE(waitForAllQueuesIdle());
+    // The detached threads end right after their hand-over; their tokens are gone once they have.
+    EXPECT_TRUE(DispatchQueue::runMainQueueUntil([] { return DispatchQueue::allWorkFinished(); }));
+}
