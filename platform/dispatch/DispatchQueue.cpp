@@ -178,12 +178,15 @@ void DispatchQueue::barrierSync(Task task) { syncImpl(std::move(task), true); }
 
 void DispatchQueue::enqueue(Task task, bool exclusive)
 {
+    // The task may hold the queue's last reference: once it is queued, a worker may run it and end
+    // the queue before this returns, so the rest of this call touches only a state of its own.
+    std::shared_ptr<State> state = m_state;
     {
-        std::lock_guard lock(m_state->lock);
-        m_state->entries.push_back({ std::move(task), exclusive });
-        ++m_state->generation;
+        std::lock_guard lock(state->lock);
+        state->entries.push_back({ std::move(task), exclusive });
+        ++state->generation;
     }
-    m_state->condition.notify_all();
+    state->condition.notify_all();
 }
 
 void DispatchQueue::syncImpl(Task task, bool exclusive)

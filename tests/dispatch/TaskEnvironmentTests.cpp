@@ -215,7 +215,8 @@ TEST(AllWorkFinished, NeverSeesAHandOverAsFinished)
     };
     first->async([&] { hop(rounds); });
     while (!done) {
-        if (DispatchQueue::allWorkFinished())
+        // Finished is right once the last hop has run; only an answer given before then is wrong.
+        if (DispatchQueue::allWorkFinished() && !done)
             sawFinished = true;
     }
     EXPECT_FALSE(sawFinished);
