@@ -2,6 +2,10 @@
 # script engine's conservative stack scan, and live script objects would be collected.
 if(QM_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # The script engine is built without RTTI. Inline standard-library code that it shares with our
+  # objects (the release of a shared_ptr's control block, for one) binds to our instrumented copy,
+  # where the dynamic-type check cannot read the engine's vtables and reports every such object.
+  add_compile_options(-fno-sanitize=vptr)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(--param=asan-use-after-return=0)
   else()

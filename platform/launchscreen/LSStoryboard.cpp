@@ -36,7 +36,8 @@ Ref<LSStoryboard> LSStoryboard::storyboardWithName(const std::string& name)
 {
     RefPtr<NSURL> url = NSBundle::mainBundle()->URLForResource(name, "storyboard");
     if (!url)
-        NSException::raise(NSInvalidArgumentException, "Could not find a storyboard named '" + name + "' in the main bundle");
+        NSException::raise(
+            NSInvalidArgumentException, "Could not find a storyboard named '" + name + "' in the main bundle");
 
     tinyxml2::XMLDocument document;
     if (document.LoadFile(url->path().c_str()) != tinyxml2::XML_SUCCESS)

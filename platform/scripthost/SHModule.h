@@ -63,6 +63,17 @@ inline constexpr std::string_view SHPromiseTypePrefix = "SHPromise";
 inline constexpr std::string_view SHExportPrefix = "__sh_export__";
 
 // Hook names, as registered in a module's class descriptor.
+//
+// Of the optional hooks below, this host uses these, each only when the class has it:
+// - SHConstantsHook (class method): answers a Ref<NSDictionary> whose entries become properties of
+//   the module's script object, read once per script runtime.
+// - SHDidSetUpHook (instance method, no parameters): called once, right after the instance has been
+//   made and init has run, on the thread that made it.
+// - SHInvalidateHook (instance method, no parameters): called on the module's method queue when the
+//   script runtime that made the instance is torn down (a reload, or the end of the host).
+// The others name roles that this host does not have (a list of further methods, batches, frame
+// updates, back-references to host objects); it never calls them, and it hands modules no queue
+// and no reference of its own.
 inline constexpr const char* SHModuleNameHook = "scriptModuleName";
 inline constexpr const char* SHSetsUpOnMainQueueHook = "setsUpOnMainQueue";
 inline constexpr const char* SHMethodQueueHook = "methodQueue";

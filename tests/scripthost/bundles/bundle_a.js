@@ -1,0 +1,1 @@
+host.modules.TestRecorder.note("bundle A ran");

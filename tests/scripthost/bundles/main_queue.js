@@ -1,0 +1,2 @@
+host.modules.TestMainQueueModule.ping();
+host.modules.TestRecorder.note("bundle ran");
