@@ -1,5 +1,7 @@
 #include "SHAppDelegate.h"
 
+#include "SHTestControls.h"
+
 #include "SHRootView.h"
 
 #include "runtime/MainThread.h"
@@ -68,7 +70,7 @@ bool SHAppDelegate::didFinishLaunchingWithOptions(UIApplication&, NSDictionary* 
     setWindow(window.ptr());
     window->makeKeyAndVisible();
     PlatformJournal::record("script host: window made key and visible");
-    return true;
+    return SHTestControls::baseLaunchAnswer();
 }
 
 RefPtr<NSURL> SHAppDelegate::bundleURL()

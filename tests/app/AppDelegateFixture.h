@@ -7,6 +7,7 @@
 #include "cloudservices/CSApp.h"
 #include "dispatch/DispatchQueue.h"
 #include "launchscreen/LSLaunchScreen.h"
+#include "scripthost/SHTestControls.h"
 #include "socialsdk/SNMeasurementReporter.h"
 #include "socialsdk/SNTestControls.h"
 #include "uikit/UIApplication.h"
@@ -33,6 +34,7 @@ protected:
         CSApp::resetForTesting();
         SNTestControls::reset();
         LSLaunchScreen::resetForTesting();
+        SHTestControls::reset();
     }
 
     AppDelegate& delegate()

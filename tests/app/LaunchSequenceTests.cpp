@@ -83,12 +83,31 @@ INSTANTIATE_TEST_SUITE_P(AppDelegate, LaunchOptions,
     testing::Values(LaunchOptionsCase { "none", false }, LaunchOptionsCase { "some", true }),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST_F(LaunchSequence, AnswersYesWhenTheSocialSDKAnswersNo)
+struct AnswersCase {
+    const char* name;
+    bool baseAnswer;
+    bool socialAnswer;
+};
+
+class LaunchAnswers : public AppDelegateFixture, public testing::WithParamInterface<AnswersCase> { };
+
+// Neither answer is looked at: every step runs and the launch answers YES.
+TEST_P(LaunchAnswers, AreDroppedAndEveryStepStillRuns)
 {
-    SNTestControls::setLaunchAnswer(false);
+    SHTestControls::setBaseLaunchAnswer(GetParam().baseAnswer);
+    SNTestControls::setLaunchAnswer(GetParam().socialAnswer);
+
     EXPECT_TRUE(delegate().didFinishLaunchingWithOptions(application, nullptr));
+
+    EXPECT_TRUE(journalHas("cloud services: configure default app"));
+    EXPECT_TRUE(journalHas("launch screen: show BootSplash over root view"));
     EXPECT_TRUE(journalHas("social-network SDK: did finish launching"));
 }
+
+INSTANTIATE_TEST_SUITE_P(AppDelegate, LaunchAnswers,
+    testing::Values(AnswersCase { "bothYes", true, true }, AnswersCase { "baseNo", false, true },
+        AnswersCase { "socialNo", true, false }, AnswersCase { "bothNo", false, false }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A delegate whose bundle location fails inside the base's own launch handling.
 class RaisingLocationDelegate final : public AppDelegate {
