@@ -81,6 +81,9 @@ TEST(DispatchTask, WhatATaskCapturedIsDestroyedOnTheQueuesThread)
     std::thread::id destroyedOn;
     std::thread::id queueThread;
     queue->sync([&] { queueThread = std::this_thread::get_id(); });
+    // The queue waits until the test has let go of its own reference, so the task's is the last.
+    Event testReleased;
+    queue->async([&] { (void)testReleased.wait(); });
     {
         Ref<NSObject> captured = NSObject::create();
         captured->addDestructionObserverForTesting([&] {
@@ -89,6 +92,7 @@ TEST(DispatchTask, WhatATaskCapturedIsDestroyedOnTheQueuesThread)
         });
         queue->async([captured] {});
     }
+    testReleased.set();
     ASSERT_TRUE(destroyed.wait());
     EXPECT_EQ(destroyedOn, queueThread);
 }
