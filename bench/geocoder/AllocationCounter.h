@@ -5,7 +5,8 @@
 // Counts the calls of the global operator new and operator delete, which this program replaces
 // (AllocationCounter.cpp), while counting is on. Every thread of the process is counted: the
 // script host's JavaScript thread, the module's queue and the main queue each do part of a round
-// trip. Each thread counts in a slot of its own, so that counting adds no contention between them.
+// trip. Each thread counts in a slot of its own (one of many, on cache lines of their own), so that
+// counting adds next to no contention between them.
 //
 // Only the C++ allocator is seen: the engine's own heap (garbage-collected cells, its malloc
 // replacement) and GLib's allocations do not go through operator new.

@@ -105,22 +105,22 @@ void FloorEngine::runJavaScriptThread()
     g_main_context_push_thread_default(m_mainContext);
     currentEngine = this;
     while (true) {
-        std::deque<Task> tasks;
-        bool isStopping;
+        Task task;
         {
             std::lock_guard lock(m_tasksLock);
-            tasks.swap(m_tasks);
-            isStopping = m_isStopping;
-        }
-        if (tasks.empty()) {
-            if (isStopping)
+            if (!m_tasks.empty()) {
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            } else if (m_isStopping) {
                 break;
+            }
+        }
+        if (!task) {
             // A wakeup that came since the check makes this return at once.
             g_main_context_iteration(m_mainContext, TRUE);
             continue;
         }
-        for (auto& task : tasks)
-            task();
+        task();
     }
     currentEngine = nullptr;
     g_main_context_pop_thread_default(m_mainContext);
@@ -175,14 +175,14 @@ JSValueRef FloorEngine::done(
     return JSValueMakeUndefined(context);
 }
 
-void FloorEngine::settle(uint64_t promiseID, const std::string& answer)
+void FloorEngine::settle(uint64_t promiseID, const char* answer)
 {
     auto it = m_pendingPromises.find(promiseID);
     if (it == m_pendingPromises.end())
         return;
     PendingPromise pending = it->second;
     m_pendingPromises.erase(it);
-    JSStringRef string = JSStringCreateWithUTF8CString(answer.c_str());
+    JSStringRef string = JSStringCreateWithUTF8CString(answer);
     JSValueRef value = JSValueMakeString(m_context, string);
     JSStringRelease(string);
     JSValueRef exception = nullptr;
@@ -204,8 +204,9 @@ void FloorEngine::runWorker()
             item = m_work.front();
             m_work.pop_front();
         }
-        // The work itself is nothing: the floor measures the hand-over, not a lookup.
-        std::string answer = "Europe/Paris";
-        post([this, promiseID = item.promiseID, answer = std::move(answer)] { settle(promiseID, answer); });
+        // The work itself is nothing: the floor measures the hand-over, not a lookup. The task
+        // carries only the number, small enough for the function object to keep without
+        // allocating.
+        post([this, promiseID = item.promiseID] { settle(promiseID, "Europe/Paris"); });
     }
 }

@@ -58,7 +58,7 @@ private:
     void runJavaScriptThread();
     void createContext();
     void releaseContext();
-    void settle(uint64_t promiseID, const std::string& answer);
+    void settle(uint64_t promiseID, const char* answer);
     static JSValueRef work(JSContextRef, JSObjectRef function, JSObjectRef thisObject, size_t argumentCount,
         const JSValueRef arguments[], JSValueRef* exception);
     static JSValueRef done(JSContextRef, JSObjectRef function, JSObjectRef thisObject, size_t argumentCount,

@@ -202,8 +202,17 @@ BENCHMARK(BM_EngineFloor)->ArgName("in_flight")->Arg(1)->Arg(10000)->UseRealTime
 
 } // namespace
 
+// Exported by the engine's library, not declared in its C headers.
+namespace WTF {
+void initializeMainThread();
+}
+
 int main(int argc, char** argv)
 {
+    // The engine's full-collection timer, once it fires, makes the engine's memory-pressure handler,
+    // which needs the engine's main run loop; nothing in the engine's C API sets that up, and the
+    // handler then dereferences null. Set it up here, on the main thread, before any engine call.
+    WTF::initializeMainThread();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -14,11 +14,19 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 // Exported by the engine's library but not declared in its headers; the build checks that it
 // links. The engine calls the function with (promise, reason) for each rejection that nothing
 // handled by the end of a microtask drain.
+// The engine's library exports this without declaring it in its C headers. The engine's
+// memory-pressure handler, made the first time a full collection runs, reads the main run loop;
+// without this call nothing ever makes that loop and the handler dereferences nothing.
+namespace WTF {
+void initializeMainThread();
+}
+
 extern "C" JS_EXPORT void JSGlobalContextSetUnhandledRejectionCallback(
     JSGlobalContextRef, JSObjectRef function, JSValueRef* exception);
 
@@ -99,6 +107,9 @@ void SHScriptRuntime::start()
     if (!m_isValid || m_isStarted)
         return;
     m_isStarted = true;
+    // Once per process, on the main thread, before the engine first runs.
+    static std::once_flag engineMainThreadInitialized;
+    std::call_once(engineMainThreadInitialized, [] { WTF::initializeMainThread(); });
     // The runtime shuts its thread down before it goes, so every task the thread accepts finds it alive.
     m_thread->post([this] { createContext(); });
     // The instances that set up on the main queue exist before the bundle's first statement: the
