@@ -163,7 +163,8 @@ TEST_F(ScriptHostAppDelegate, DefaultsLeaveTheHostInClassicMode)
     EXPECT_FALSE(delegate->isModernModuleSystemEnabled());
     EXPECT_FALSE(delegate->isBridgelessModeEnabled());
     Ref<UIViewController> controller = delegate->createRootViewController();
-    EXPECT_EQ(typeid(controller.get()), typeid(UIViewController));
+    UIViewController& made = controller.get();
+    EXPECT_EQ(typeid(made), typeid(UIViewController));
 
     const Class& cls = SHAppDelegate::classObject();
     EXPECT_EQ(cls.superclass(), &UIResponder::classObject());

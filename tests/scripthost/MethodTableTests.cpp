@@ -227,8 +227,8 @@ TEST(ScriptHostMethodTable, KeepsUsableEntriesAndReportsTheRestByModuleAndMethod
 
     const char* expectedReports[] = {
         "module Table, method broken: its signature \"broken:double)value\" does not parse",
-        "module Table, method mismatch: the signature names the parameter types (double, NSInteger) but the "
-        "instance method store:value: takes (NSString*, NSInteger)",
+        ("module Table, method mismatch: the signature names the parameter types (double, NSInteger) but the "
+         "instance method store:value: takes (NSString*, NSInteger)"),
         "module Table, method absent: the class TestTableModule has no instance method absent:",
         "module Table, method syncStore: synchronous methods are not supported",
         "module Table, method takesView: parameter 1 (view) has the type UIView*, which scripts cannot pass",
