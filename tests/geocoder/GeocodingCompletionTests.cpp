@@ -1,3 +1,4 @@
+#include "PromiseFunctionsFixture.h"
 #include "PromiseRecord.h"
 
 #include "modules/geocoder/GeocodingCompletion.h"
@@ -26,15 +27,7 @@ Ref<CLPlacemark> makePlacemark(const char* name, const char* zone)
 }
 
 // A request's two functions over the host's callbacks, as the method entry makes them.
-class GeocodingCompletionTest : public testing::Test {
-protected:
-    std::shared_ptr<PromiseRecord> record = std::make_shared<PromiseRecord>();
-    PromiseCallbacks callbacks = makePromiseCallbacks(record);
-    Ref<ResolveCallbackHolder> resolveHolder = ResolveCallbackHolder::create(callbacks.resolve->copy());
-    Ref<RejectCallbackHolder> rejectHolder = RejectCallbackHolder::create(callbacks.reject->copy());
-    ResolveFunction resolve { Ref(resolveHolder) };
-    RejectFunction reject { Ref(rejectHolder) };
-};
+class GeocodingCompletionTest : public PromiseFunctionsFixture { };
 
 // What one run must hand the host. A GEOCODE_ERROR rejection carries the platform's error itself.
 struct Expected {
