@@ -1,4 +1,5 @@
 #include "GeocodingTestSupport.h"
+#include "ScriptedGeocodingFixture.h"
 
 #include "corelocation/CLError.h"
 #include "corelocation/CLGeocodingReply.h"
@@ -20,22 +21,12 @@ namespace {
 
 // Every case here runs on the main thread: the requests start there and the scripted source
 // answers there, so the only hop is the geocoder's own onto the main queue.
-class CLGeocoderTest : public testing::Test {
+class CLGeocoderTest : public ScriptedGeocodingFixture {
 protected:
     void SetUp() override
     {
-        // Start from an empty main queue (which also exists from here on, so that counts of live
-        // objects are not disturbed by its creation).
-        DispatchQueue::drainMainQueue();
-        CLGeocoder::setSourceForTesting(source);
+        ScriptedGeocodingFixture::SetUp();
         PlatformJournal::clear();
-    }
-
-    void TearDown() override
-    {
-        CLGeocoder::setSourceForTesting(nullptr);
-        source.reset();
-        DispatchQueue::drainMainQueue();
     }
 
     // Starts a request and releases the caller's geocoder, location and handler at once, as the
@@ -53,8 +44,6 @@ protected:
     {
         return DispatchQueue::runMainQueueUntil([&] { return record.destroyed.load(); });
     }
-
-    std::shared_ptr<CLScriptedGeocodingSource> source = CLScriptedGeocodingSource::create();
 };
 
 TEST_F(CLGeocoderTest, CallsTheHandlerOnceOnTheMainQueueThenReleasesIt)

@@ -1,4 +1,5 @@
 #include "GeocodingTestSupport.h"
+#include "ScriptedGeocodingFixture.h"
 
 #include "corelocation/CLScriptedGeocodingSource.h"
 #include "dispatch/DispatchQueue.h"
@@ -12,21 +13,8 @@ namespace {
 
 // Requests start on serial queues, as the Geocoder module's do, and are answered from other
 // threads; the handler still runs, and goes, on the main queue.
-class CLGeocoderThreadTest : public testing::Test {
+class CLGeocoderThreadTest : public ScriptedGeocodingFixture {
 protected:
-    void SetUp() override
-    {
-        DispatchQueue::drainMainQueue();
-        CLGeocoder::setSourceForTesting(source);
-    }
-
-    void TearDown() override
-    {
-        CLGeocoder::setSourceForTesting(nullptr);
-        source.reset();
-        DispatchQueue::drainMainQueue();
-    }
-
     // Starts one request from `queue`, releasing everything there right after the call. The
     // caller's references go on the queue's thread; a case that checks where the platform's
     // reference goes lets the queue finish first (finish()), so that the platform's is the last.
@@ -45,8 +33,6 @@ protected:
     {
         queue.sync([] {});
     }
-
-    std::shared_ptr<CLScriptedGeocodingSource> source = CLScriptedGeocodingSource::create();
 };
 
 TEST_F(CLGeocoderThreadTest, AnswerFromAnotherThreadArrivesOnTheMainQueue)

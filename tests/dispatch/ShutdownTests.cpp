@@ -23,7 +23,9 @@ Ref<DispatchQueue> makeQueue(bool concurrent, const std::string& label)
     return concurrent ? DispatchQueue::createConcurrent(label) : DispatchQueue::createSerial(label);
 }
 
-class QueueShutdown : public testing::TestWithParam<QueueKind> {
+// Each case starts with every queue idle and knows how many threads the process had then, to show
+// that the queues it makes leave none behind.
+template <typename Case> class ThreadCountingTest : public testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
@@ -35,6 +37,8 @@ protected:
 private:
     size_t m_threadsAtStart = 0;
 };
+
+class QueueShutdown : public ThreadCountingTest<QueueKind> { };
 
 TEST_P(QueueShutdown, ReleasingTheLastReferenceRunsEveryTaskQueuedBeforeAndEndsItsThreads)
 {
@@ -88,18 +92,7 @@ struct SelfReleaseState {
     std::atomic<DispatchQueue*> gone { nullptr };
 };
 
-class QueueSelfRelease : public testing::TestWithParam<SelfReleaseCase> {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(waitForAllQueuesIdle());
-        m_threadsAtStart = processThreadCount();
-    }
-    size_t threadsAtStart() const { return m_threadsAtStart; }
-
-private:
-    size_t m_threadsAtStart = 0;
-};
+class QueueSelfRelease : public ThreadCountingTest<SelfReleaseCase> { };
 
 TEST_P(QueueSelfRelease, TasksQueuedBehindStillRunAndNoThreadIsLeft)
 {

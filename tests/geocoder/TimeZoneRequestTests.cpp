@@ -1,4 +1,5 @@
 #include "PromiseRecord.h"
+#include "corelocation/ScriptedGeocodingFixture.h"
 
 #include "modules/geocoder/Geocoder.h"
 #include "modules/geocoder/TimeZoneRequest.h"
@@ -83,22 +84,8 @@ private:
 // The host's side of the module: its instance, made on the main thread, and the serial queue on
 // which it calls the module's methods. CoreLocation answers from a scripted source, on the main
 // queue, which the test serves itself.
-class TimeZoneRequestTest : public testing::Test {
+class TimeZoneRequestTest : public ScriptedGeocodingFixture {
 protected:
-    void SetUp() override
-    {
-        DispatchQueue::drainMainQueue();
-        CLGeocoder::setSourceForTesting(source);
-    }
-
-    void TearDown() override
-    {
-        CLGeocoder::setSourceForTesting(nullptr);
-        source.reset();
-        // Held requests that a case left unanswered end on the main queue.
-        DispatchQueue::drainMainQueue();
-    }
-
     // Calls getTimeZone on the module's queue and waits for the method entry to return.
     std::shared_ptr<PromiseRecord> callGetTimeZone(double latitude, double longitude)
     {
@@ -124,7 +111,6 @@ protected:
         return DispatchQueue::runMainQueueUntil(condition, std::chrono::seconds(30));
     }
 
-    std::shared_ptr<CLScriptedGeocodingSource> source = CLScriptedGeocodingSource::create();
     Ref<DispatchQueue> moduleQueue = DispatchQueue::createSerial("com.quillmarsh.test.Geocoder");
     RefPtr<RTObject> module = Geocoder::classObject().makeInstance();
 };
